@@ -8,10 +8,11 @@ HashChains::HashChains(int windowBits)
     : mask_((1 << windowBits) - 1), maxDistance_((1 << windowBits) - 1),
       prev_(std::make_unique_for_overwrite<int32_t[]>(size_t{1} << windowBits)) {}
 
-void HashChains::reset(size_t size) {
-    // About one bucket per two positions, from 2^8 up to 2^15.
+void HashChains::reset(size_t size, Buckets buckets) {
+    // From 2^8 up to 2^15 buckets.
+    const int perBucket = buckets == Buckets::PerPosition ? 0 : 1; // log2 of positions a bucket
     int bits = 8;
-    while (bits < 15 && (size_t{1} << (bits + 1)) < size)
+    while (bits < 15 && (size_t{1} << (bits + perBucket)) < size)
         ++bits;
     hashShift_ = 32 - bits;
     size_ = static_cast<int32_t>(size);

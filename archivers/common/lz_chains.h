@@ -26,13 +26,19 @@ class HashChains {
 public:
     explicit HashChains(int windowBits);
 
+    // How large the hash tables are for a text: a bucket per two of its
+    // positions, or one per position (fewer positions share a chain, so that
+    // the walks are shorter and find a little more), up to 2^15 either way.
+    enum class Buckets { PerTwoPositions, PerPosition };
+
     // Forgets every position, for a new text of `size` bytes (the hash tables
     // are sized to it, so that a small text costs little).
-    void reset(size_t size);
+    void reset(size_t size, Buckets buckets = Buckets::PerTwoPositions);
     // reset() for a text of `size` bytes whose first `history` bytes are
     // already in the window: their positions are added.
-    void reset(const uint8_t* text, size_t history, size_t size) {
-        reset(size);
+    void reset(const uint8_t* text, size_t history, size_t size,
+               Buckets buckets = Buckets::PerTwoPositions) {
+        reset(size, buckets);
         for (size_t p = 0; p < history && p + kMinMatch <= size; ++p)
             insert(text, static_cast<int32_t>(p));
     }

@@ -363,7 +363,14 @@ template <class Table, class Prices>
 void learnPrices(const uint8_t* b, size_t history, size_t size, HashChains& chains,
                  const PathSettings& s, PathBuffers& buf, Prices& prices,
                  MatchSource source = MatchSource::Search) {
-    chains.reset(b, history, size);
+    // A text learnt from whole is searched only here: its tables get a
+    // bucket a position, for shorter walks and a few more matches. The
+    // stretch of a longer text that only teaches the prices keeps a bucket
+    // per two positions: with more, the prices it taught made large texts
+    // come out a few bytes larger.
+    chains.reset(b, history, size,
+                 source == MatchSource::Learn ? HashChains::Buckets::PerPosition
+                                              : HashChains::Buckets::PerTwoPositions);
     PathState st;
     walkPath<Table>(b, history, learnUntil(history, size), size, chains, s, st, buf, prices, source,
                     [&](uint32_t sym) { prices.count(sym); });
